@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,6 +180,58 @@ TEST(AgentProcess, StopsWithinSecondsWhileADuplicateScanIsHashing) {
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     EXPECT_LT(took, 5.0) << readFile(home / "agent.log").value_or("");
+}
+
+// Its own two stores are outside data too: a file nested 200,000 levels deep and a FIFO in their
+// places are set aside, and the agent starts from defaults and works. A password in the backup
+// destination's URL never reaches the store it publishes.
+TEST(AgentProcess, StartsOverHostileStoresOfItsOwnAndKeepsPasswordsOutOfThem) {
+    testing::TempFolder home;
+    std::string deep = "<plist version=\"1.0\">";
+    for (int i = 0; i < 200'000; ++i) deep += "<array>";
+    for (int i = 0; i < 200'000; ++i) deep += "</array>";
+    deep += "</plist>";
+    home.write(".config/kestrow/bar.vemb.orvel.plist", deep);
+    const auto sharedStore = home / ".config/kestrow/QX7T2LM9KA.bar.vemb.orvel.plist";
+    ASSERT_EQ(::mkfifo(sharedStore.c_str(), 0600), 0);
+    home.write(
+        "tm.plist",
+        PlistValue(
+            PlistDict{{"Destinations",
+                       PlistArray{PlistDict{{"DestinationID", "D1"},
+                                            {"LastKnownVolumeName", "Shelf"},
+                                            {"NetworkURL", "smb://ann:hunter2@nas.local/Shelf"}}}},
+                      {"LastDestinationID", "D1"}})
+            .toXml());
+
+    AgentProcess agent(home, {}, "tm.plist");
+    ASSERT_TRUE(agent.started());
+    EXPECT_TRUE(waitFor([&] { return snapshotMentions(sharedStore, "smb://ann@nas.local/Shelf"); },
+                        std::chrono::seconds(20)))
+        << *readFile(home / "agent.log");
+    EXPECT_FALSE(agent.waitForExit(std::chrono::seconds(0)));
+    agent.signal(SIGTERM);
+    EXPECT_EQ(agent.waitForExit(std::chrono::seconds(20)), 0);
+
+    int standardAside = 0;
+    int fifosAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home / ".config/kestrow")) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("bar.vemb.orvel.plist.unreadable-")) {
+            ++standardAside;
+            EXPECT_EQ(readFile(entry.path()), deep) << "kept byte for byte";
+        }
+        if (name.starts_with("QX7T2LM9KA.bar.vemb.orvel.plist.unreadable-") && entry.is_fifo())
+            ++fifosAside;
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(readFile(entry.path())->find("hunter2"), std::string::npos) << name;
+        }
+    }
+    EXPECT_EQ(standardAside, 1);
+    EXPECT_EQ(fifosAside, 1);
+    const std::string log = readFile(home / "agent.log").value_or("");
+    EXPECT_NE(log.find("set it aside as"), std::string::npos) << log;
+    EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
 }
 
 }  // namespace

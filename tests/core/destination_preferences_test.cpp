@@ -9,8 +9,14 @@
 #include <limits>
 #include <string>
 
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "support/deep_documents.h"
 #include "support/recording_log_sink.h"
 #include "support/temp_folder.h"
+#include "support/url_credentials.h"
 
 namespace kestrow {
 namespace {
@@ -329,6 +335,77 @@ TEST_F(DestinationPreferencesTest, FromJsonRefusesWrongTypesAndMissingFieldsWith
     ASSERT_TRUE(lenient);
     EXPECT_EQ(lenient->protectedThresholdHours, 48.0);
     EXPECT_EQ(lenient->destinationReachable, std::nullopt);
+}
+
+}  // namespace
+}  // namespace kestrow
+
+namespace kestrow {
+namespace {
+
+TEST(UrlCredentials, OnlyThePasswordOfTheUserInformationGoes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"smb://ann:s3cret@nas.local/TimeMachine", "smb://ann@nas.local/TimeMachine"},
+        {"afp://ann:p%40ss%3Aword@nas._afpovertcp._tcp.local/Backups",
+         "afp://ann@nas._afpovertcp._tcp.local/Backups"},
+        // An "@" written unescaped in a password: the host follows the last one.
+        {"smb://ann:pa@ss@nas/TM", "smb://ann@nas/TM"},
+        {"smb://:secret@nas/TM", "smb://nas/TM"},
+        {"smb://ann:@nas", "smb://ann@nas"},
+        {"smb://ann:secret@nas?x=1#y", "smb://ann@nas?x=1#y"},
+        // Nothing to take: no user, a user alone, a port, an "@" in the path.
+        {"smb://nas.local/TimeMachine", "smb://nas.local/TimeMachine"},
+        {"smb://tm@nas.local/TimeMachine", "smb://tm@nas.local/TimeMachine"},
+        {"smb://nas:445/share", "smb://nas:445/share"},
+        {"smb://nas/a:b@c", "smb://nas/a:b@c"},
+        {"not a url:with@colon", "not a url:with@colon"},
+        {"", ""},
+    };
+    for (const auto& [url, expected] : cases) EXPECT_EQ(withoutPassword(url), expected) << url;
+}
+
+TEST(UrlCredentials, APasswordInTheSettingsFileNeverReachesTheSharedStoreOrTheLog) {
+    testing::TempFolder folder;
+    testing::RecordingLogSink sink;
+    const Logger log(sink, LogArea::general);
+    const PlistDict nas{{"DestinationID", "NAS"},
+                        {"NetworkURL", "smb://ann:hunter2@nas.local/TimeMachine"}};
+    folder.write("TimeMachine.plist", PlistValue(PlistDict{{"Destinations", PlistArray{nas}},
+                                                           {"LastDestinationID", "NAS"}})
+                                          .toXml());
+    const auto preferences = Preferences::read(folder / "TimeMachine.plist", log);
+    ASSERT_TRUE(preferences && preferences->lastDestination);
+    EXPECT_EQ(preferences->lastDestination->networkURL, "smb://ann@nas.local/TimeMachine");
+    EXPECT_TRUE(preferences->lastDestination->isNetwork);
+    EXPECT_EQ(preferences->toJson().find("hunter2"), std::string::npos);
+
+    // A snapshot an older build stored with the password in it loses it when loaded.
+    Json old = Json::parse(preferences->toJson());
+    old["lastDestination"]["networkURL"] = "smb://ann:hunter2@nas.local/TimeMachine";
+    const auto loaded = Preferences::fromJson(old.dump());
+    ASSERT_TRUE(loaded && loaded->lastDestination);
+    EXPECT_EQ(loaded->lastDestination->networkURL, "smb://ann@nas.local/TimeMachine");
+    for (const auto& line : sink.messages()) EXPECT_EQ(line.find("hunter2"), std::string::npos);
+}
+
+TEST(HostileSettingsFiles, DeepFifoOrDeviceGiveNoSnapshotAndNeverHang) {
+    testing::TempFolder folder;
+    testing::RecordingLogSink sink;
+    const Logger log(sink, LogArea::general);
+    const auto started = std::chrono::steady_clock::now();
+    folder.write("deep.plist", testing::deepXmlPlist(200'000));
+    folder.write("deep.bplist", testing::deepBinaryPlist(200'000));
+    EXPECT_FALSE(Preferences::read(folder / "deep.plist", log));
+    EXPECT_FALSE(Preferences::read(folder / "deep.bplist", log));
+    ASSERT_EQ(::mkfifo((folder / "fifo.plist").c_str(), 0600), 0);
+    EXPECT_FALSE(Preferences::read(folder / "fifo.plist", log));
+    EXPECT_TRUE(sink.contains("fifo.plist: not a regular file"));
+    EXPECT_FALSE(Preferences::read("/dev/zero", log));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    // A stored snapshot is outside data too.
+    std::string error;
+    EXPECT_FALSE(Preferences::fromJson(testing::deepJson(200'000), &error));
+    EXPECT_EQ(error, "nested too deeply");
 }
 
 }  // namespace
